@@ -25,6 +25,7 @@ head -c 3000000 /dev/urandom >"$S/report.pdf"
 setfattr -n user.xdg.origin.url -v "https://user:secret@www.example.org/files/report.pdf?token=abc" "$S/report.pdf"
 setfattr -n user.xdg.referrer.url -v "https://search.example.com/?q=report" "$S/report.pdf"
 cp "$S/report.pdf" "$S/report (1).pdf" # a second download of the same file
+cp "$S/report.pdf" "$S/report (3).pdf" # and a third
 { head -c 2999999 "$S/report.pdf"; printf x; } >"$S/report (2).pdf" # same size, last byte other
 mv "$S/report.pdf" "$D/"
 wait_for 10 toast_showing || fail "no toast for report.pdf"
@@ -45,6 +46,15 @@ grep -q "^Path=.*/Downloads/report%20%281%29.pdf$" "$TRASH/info/report (1).pdf.t
 cmp -s "$D/report.pdf" "$TRASH/files/report (1).pdf" || fail "what went to the Trash is not the copy"
 wait_for 5 toast_gone || fail "the toast stayed after its only file was trashed"
 pass "toast trash-copy moves the new copy to the Trash and leaves the original"
+
+sleep 1 # the closing toast's panel fades out
+mv "$S/report (3).pdf" "$D/"
+wait_for 10 toast_showing || fail "no toast for the third copy"
+wait_for 10 logged "report (3).pdf is the same as report.pdf" || fail "the third copy was not recognised"
+xdotool key super+shift+alt+BackSpace
+wait_for 5 eval '[ ! -e "$D/report (3).pdf" ]' || fail "Super+Shift+Alt+Backspace left the copy in Downloads"
+[ -f "$TRASH/files/report (3).pdf" ] && [ -f "$D/report.pdf" ] || fail "the key did not trash the copy alone"
+pass "Super+Shift+Alt+Backspace trashes the copy too"
 
 mv "$S/report (2).pdf" "$D/"
 wait_for 10 toast_showing || fail "no toast for report (2).pdf"
